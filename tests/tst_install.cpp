@@ -1,5 +1,6 @@
 // Install and update runs through the real chain with the Corvane stand-in as npx: the answers
 // file's life, the command lines, and what quitting mid-run or being killed leaves behind.
+#include "flow/RootView.h"
 #include "runner/AnswersFile.h"
 #include "runner/PtyRun.h"
 #include "runner/Setup.h"
@@ -47,6 +48,8 @@ private slots:
     void unwritableFolderAndStaleFiles();
     void temporaryFolderFallsBack_data();
     void temporaryFolderFallsBack();
+    void keysNeverShow_data();
+    void keysNeverShow();
     void quittingMidRunLeavesNothing_data();
     void quittingMidRunLeavesNothing();
     void stoppingEndsTheWholeSession();
@@ -85,6 +88,8 @@ void TestInstall::init()
     qunsetenv("STANDIN_EXIT");
     qunsetenv("STANDIN_HANG");
     qunsetenv("STANDIN_STUBBORN");
+    qunsetenv("STANDIN_LAST_LINE");
+    qputenv("STANDIN_QUIET", "1");
 }
 
 void TestInstall::cleanup()
@@ -376,46 +381,140 @@ void TestInstall::plantedPathsAreNeverWrittenThrough()
 
 void TestInstall::temporaryFolderFallsBack_data()
 {
+    QTest::addColumn<QString>("runtime");  // what XDG_RUNTIME_DIR names
     QTest::addColumn<QString>("tmpdir");   // relative to the test's folder unless absolute
-    QTest::addColumn<int>("runtimeMode");  // 0: XDG_RUNTIME_DIR unset
     QTest::addColumn<QString>("expected"); // relative to the test's folder unless absolute
-    QTest::newRow("usable") << u"tmp"_s << 0700 << u"tmp"_s;
-    QTest::newRow("missing") << u"missing"_s << 0700 << u"runtime"_s;
-    QTest::newRow("relative") << u"relative"_s << 0700 << u"runtime"_s;
-    QTest::newRow("a file") << u"file"_s << 0700 << u"runtime"_s;
-    QTest::newRow("not writable") << u"/proc/self"_s << 0700 << u"runtime"_s;
-    QTest::newRow("runtime folder open to others") << u"missing"_s << 0755 << u"/tmp"_s;
-    QTest::newRow("no runtime folder") << u"missing"_s << 0 << u"/tmp"_s;
+#ifdef Q_OS_MACOS
+    const QString private_ = u"tmp"_s; // TMPDIR is already the user's own there
+#else
+    const QString private_ = u"runtime"_s;
+#endif
+    QTest::newRow("runtime folder: ours, 0700") << u"ours 0700"_s << u"tmp"_s << private_;
+    QTest::newRow("runtime folder: missing") << u"missing"_s << u"tmp"_s << u"tmp"_s;
+    QTest::newRow("runtime folder: relative") << u"relative"_s << u"tmp"_s << u"tmp"_s;
+    QTest::newRow("runtime folder: ours, 0755") << u"ours 0755"_s << u"tmp"_s << u"tmp"_s;
+    QTest::newRow("runtime folder: another account's, 0700")
+        << u"another's 0700"_s << u"tmp"_s << u"tmp"_s;
+    QTest::newRow("runtime folder: a link to ours") << u"link"_s << u"tmp"_s << u"tmp"_s;
+    QTest::newRow("runtime folder: a link, a trailing slash") << u"link/"_s << u"tmp"_s << u"tmp"_s;
+    QTest::newRow("runtime folder: unset") << QString() << u"tmp"_s << u"tmp"_s;
+    QTest::newRow("TMPDIR missing") << QString() << u"missing"_s << u"/tmp"_s;
+    QTest::newRow("TMPDIR relative") << QString() << u"relative"_s << u"/tmp"_s;
+    QTest::newRow("TMPDIR a file") << QString() << u"file"_s << u"/tmp"_s;
+    QTest::newRow("TMPDIR not writable") << QString() << u"/proc/self"_s << u"/tmp"_s;
 }
 
 void TestInstall::temporaryFolderFallsBack()
 {
+    QFETCH(QString, runtime);
     QFETCH(QString, tmpdir);
-    QFETCH(int, runtimeMode);
     QFETCH(QString, expected);
     const QDir base(m_temp->path());
-    base.mkdir(u"tmp"_s);
-    base.mkdir(u"runtime"_s);
-    base.mkdir(u"relative"_s);
+    for (const QString& folder : {u"tmp"_s, u"relative"_s, u"runtime"_s})
+        base.mkdir(folder);
     QFile(base.filePath(u"file"_s)).open(QIODevice::WriteOnly);
-    QFile::setPermissions(base.filePath(u"runtime"_s),
-                          QFileDevice::Permissions::fromInt(runtimeMode == 0755 ? 0x7755 : 0x7700));
+    const QByteArray runtimePath = QFile::encodeName(base.filePath(u"runtime"_s));
+    const mode_t mode = runtime.endsWith(u"0755") ? 0755 : 0700;
+    QVERIFY(::chmod(runtimePath.constData(), mode) == 0);
+    if (runtime.startsWith(u"another's")) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (::geteuid() != 0 || !nobody)
+            QSKIP("giving a folder to another account needs root and a 'nobody' account");
+        QVERIFY(::chown(runtimePath.constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+    }
+    QVERIFY(QFile::link(base.filePath(u"runtime"_s), base.filePath(u"link"_s)));
     const QByteArray savedTmp = qgetenv("TMPDIR");
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     const QString workingFolder = QDir::currentPath();
-    QDir::setCurrent(base.path()); // where a relative TMPDIR would resolve
+    QDir::setCurrent(base.path()); // where a relative folder would resolve
     qputenv("TMPDIR", QFile::encodeName(tmpdir == u"relative" || tmpdir.startsWith(u'/')
                                             ? tmpdir
                                             : base.filePath(tmpdir)));
-    if (runtimeMode == 0)
+    if (runtime.isNull())
         qunsetenv("XDG_RUNTIME_DIR");
+    else if (runtime == u"relative")
+        qputenv("XDG_RUNTIME_DIR", "runtime");
     else
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base.filePath(u"runtime"_s)));
+        qputenv("XDG_RUNTIME_DIR",
+                QFile::encodeName(base.filePath(runtime.startsWith(u"link") || runtime == u"missing"
+                                                    ? runtime
+                                                    : u"runtime"_s)));
     const QString folder = temporaryFolder();
     QDir::setCurrent(workingFolder);
     qputenv("TMPDIR", savedTmp);
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     QCOMPARE(folder, expected.startsWith(u'/') ? expected : base.filePath(expected));
+}
+
+void TestInstall::keysNeverShow_data()
+{
+    QTest::addColumn<QStringList>("keys");  // Anthropic, OpenAI, OpenRouter; empty: none
+    QTest::addColumn<QByteArray>("output"); // the installer's last line, or all a run printed
+    QTest::addColumn<bool>("whole");        // output is all a run printed, past the kept end
+    QTest::addColumn<QString>("text");      // the failure text; its details end with it
+    const QString dots = u"\u2022\u2022\u2022\u2022"_s;
+    QTest::newRow("a key echoed")
+        << QStringList{u"sk-ant-api03-abcdefgh1234"_s, {}, {}}
+        << "error: 401 Unauthorized: invalid x-api-key \"sk-ant-api03-abcdefgh1234\""_ba << false
+        << u"error: 401 Unauthorized: invalid x-api-key \""_s + dots + u"1234\""_s;
+    QTest::newRow("8 characters and 7")
+        << QStringList{{}, u"1234567"_s, u"abcdefgh"_s} << "keys 1234567 and abcdefgh"_ba << false
+        << u"keys %1 and %1efgh"_s.arg(dots);
+    QTest::newRow("a key inside another")
+        << QStringList{u"sk-or-v1-0123456789"_s, {}, u"0123456789"_s}
+        << "got sk-or-v1-0123456789, then 0123456789"_ba << false
+        << u"got %1, then %1"_s.arg(dots + u"6789"_s);
+    QTest::newRow("colours inside the key")
+        << QStringList{{}, u"sk-proj-colour9876"_s, {}}
+        << "\033[31mkey sk-proj-\033[1mcolour\033[22m9876\033[0m refused"_ba << false
+        << u"key %1 refused"_s.arg(dots + u"9876"_s);
+    QTest::newRow("spaces around the key, echoed trimmed")
+        << QStringList{u" sk-ant-spaced5555 "_s, {}, {}} << "bad key: sk-ant-spaced5555"_ba << false
+        << u"bad key: "_s + dots + u"5555"_s;
+    // Kept from inside the key, on a line that never ends: no part of it is left.
+    const QByteArray key = "sk-ant-cutinside-0123456789";
+    QTest::newRow("the kept end starts inside a key")
+        << QStringList{QString::fromLatin1(key), {}, {}}
+        << key + QByteArray(OutputCollector::bound - 10, 'a') << true
+        << QString(OutputCollector::bound - 10 - (key.size() - 1 - 10), u'a');
+}
+
+void TestInstall::keysNeverShow()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QByteArray, output);
+    QFETCH(bool, whole);
+    QFETCH(QString, text);
+    InstallAnswers answers = m_answers;
+    const auto key = [&](int i) {
+        return keys.at(i).isEmpty() ? std::nullopt : std::optional<QString>(keys.at(i));
+    };
+    answers.anthropicApiKey = key(0);
+    answers.openaiApiKey = key(1);
+    answers.openrouterApiKey = key(2);
+    RunResult result;
+    if (whole) {
+        OutputCollector collector{SecretMask(answers.keys())};
+        collector.append(output);
+        result = SetupError::exitedWithStatus(1, collector.text());
+    } else {
+        qunsetenv("STANDIN_QUIET");
+        qputenv("STANDIN_EXIT", "1");
+        qputenv("STANDIN_LAST_LINE", output);
+        Setup setup(config());
+        const std::optional<RunResult> run = test::waitForResult(setup.runInstall(answers));
+        QVERIFY(run && *run);
+        result = *run;
+    }
+    const QString shown = RootView::describe(*result, u"fallback"_s);
+    const QString details = RootView::details(*result);
+    QCOMPARE(shown, text);
+    QVERIFY(details.endsWith(u'\n' + text) || (whole && details == text));
+    for (const QString& secret : answers.keys()) {
+        // Not even the part before the four characters a mask keeps.
+        const QString hidden = secret.trimmed().chopped(4);
+        QVERIFY(!details.contains(hidden));
+    }
 }
 
 QProcess* TestInstall::startHangingRun(qint64* pid, qint64* childPid)
