@@ -77,7 +77,6 @@ void TestInstall::init()
     for (const char* name :
          {"STANDIN_EXIT", "STANDIN_HANG", "STANDIN_STUBBORN", "STANDIN_LAST_LINE"})
         qunsetenv(name);
-    qputenv("STANDIN_QUIET", "1");
 }
 
 QString TestInstall::recorded(const QString& name) const
@@ -103,6 +102,7 @@ void TestInstall::answersFileLivesOnlyWhileTheInstallerRuns()
     QFETCH(QString, folder);
     QFETCH(QString, wrapper);
     qputenv("STANDIN_EXIT", exitStatus);
+    qputenv("STANDIN_LAST_LINE", "invalid key " + m_answers.anthropicApiKey->trimmed().toUtf8());
     RunnerConfig runner = config();
     if (!wrapper.isNull())
         runner.wrapperPath = m_temp->filePath(wrapper);
@@ -122,6 +122,9 @@ void TestInstall::answersFileLivesOnlyWhileTheInstallerRuns()
     QCOMPARE(std::holds_alternative<SystemError>(result->value_or(SetupError::scriptMissing())),
              !folder.isNull());
     QVERIFY(answersFiles().isEmpty()); // gone before the result arrived
+    // A failure shows the installer's last line, with the answers' keys hidden.
+    if (exitStatus != "0")
+        QCOMPARE(RootView::describe(**result, {}), u"invalid key \u2022\u2022\u2022\u2022ключ"_s);
     QCOMPARE(recorded(u"args"_s).isEmpty(), !starts);
     if (!starts)
         return;
@@ -152,8 +155,8 @@ void TestInstall::answersFileIsNeverOpenToOthers()
 #ifndef Q_OS_LINUX
     QSKIP("needs inotify");
 #else
-    // Created 0600 from the first moment: the file never changes permissions after creation,
-    // which write-then-chmod would, and was never readable by others, even with umask 022.
+    // Created 0600 from the first moment, even with umask 022: the file never changes permissions
+    // after creation, which write-then-chmod would.
     const mode_t savedMask = ::umask(022);
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     const auto restore = qScopeGuard([&] {
@@ -163,32 +166,21 @@ void TestInstall::answersFileIsNeverOpenToOthers()
     QVERIFY(watch >= 0);
     QVERIFY(::inotify_add_watch(watch, QFile::encodeName(m_folder).constData(),
                                 IN_CREATE | IN_ATTRIB | IN_DELETE) >= 0);
-    QStringList events; // "create", "attrib" or "delete", with the file's mode at create
-    const auto drain = [&] {
-        alignas(inotify_event) char buffer[4096];
-        ssize_t got;
-        while ((got = ::read(watch, buffer, sizeof buffer)) > 0) {
-            for (char* at = buffer; at < buffer + got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(at);
-                const QString name = QFile::decodeName(event->len ? event->name : "");
-                struct stat info {};
-                if (!(event->mask & IN_CREATE))
-                    events.append((event->mask & IN_ATTRIB) ? u"attrib"_s : u"delete"_s);
-                else if (::stat(QFile::encodeName(QDir(m_folder).filePath(name)).constData(),
-                                &info) == 0)
-                    events.append(u"create %1"_s.arg(info.st_mode & 0777, 0, 8));
-                at += sizeof(inotify_event) + event->len;
-            }
-        }
-    };
     Setup setup(config());
-    const QFuture<RunResult> future = setup.runInstall(m_answers);
-    drain(); // the file is written; the installer has not started yet
-    const QStringList atStart = events;
-    QVERIFY(test::waitForResult(future));
-    drain();
-    QCOMPARE(atStart, QStringList{u"create 600"_s});
-    QCOMPARE(events, (QStringList{u"create 600"_s, u"delete"_s}));
+    QVERIFY(test::waitForResult(setup.runInstall(m_answers)));
+    QStringList events;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            events.append((event->mask & IN_CREATE)   ? u"create"_s
+                          : (event->mask & IN_ATTRIB) ? u"attrib"_s
+                                                      : u"delete"_s);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    // The mode it was created with is the one the installer found (see the test above).
+    QCOMPARE(events, (QStringList{u"create"_s, u"delete"_s}));
 #endif
 }
 
@@ -321,33 +313,32 @@ void TestInstall::temporaryFolderFallsBack()
 void TestInstall::keysNeverShow_data()
 {
     QTest::addColumn<QStringList>("keys");  // Anthropic, OpenAI, OpenRouter; empty: none
-    QTest::addColumn<QByteArray>("output"); // the installer's last line, or all a run printed
-    QTest::addColumn<bool>("whole");        // output is all a run printed, past the kept end
-    QTest::addColumn<QString>("text");      // the failure text; its details end with it
+    QTest::addColumn<QByteArray>("output"); // all a failed run printed
+    QTest::addColumn<QString>("text");      // the failure text, and all of its details
     const QString dots = u"\u2022\u2022\u2022\u2022"_s;
     QTest::newRow("a key echoed")
         << QStringList{u"sk-ant-api03-abcdefgh1234"_s, {}, {}}
-        << "error: 401 Unauthorized: invalid x-api-key \"sk-ant-api03-abcdefgh1234\""_ba << false
+        << "error: 401 Unauthorized: invalid x-api-key \"sk-ant-api03-abcdefgh1234\""_ba
         << u"error: 401 Unauthorized: invalid x-api-key \""_s + dots + u"1234\""_s;
     QTest::newRow("8 characters and 7")
-        << QStringList{{}, u"1234567"_s, u"abcdefgh"_s} << "keys 1234567 and abcdefgh"_ba << false
+        << QStringList{{}, u"1234567"_s, u"abcdefgh"_s} << "keys 1234567 and abcdefgh"_ba
         << u"keys %1 and %1efgh"_s.arg(dots);
     QTest::newRow("a key inside another")
         << QStringList{u"sk-or-v1-0123456789"_s, {}, u"0123456789"_s}
-        << "got sk-or-v1-0123456789, then 0123456789"_ba << false
+        << "got sk-or-v1-0123456789, then 0123456789"_ba
         << u"got %1, then %1"_s.arg(dots + u"6789"_s);
     QTest::newRow("colours inside the key")
         << QStringList{{}, u"sk-proj-colour9876"_s, {}}
-        << "\033[31mkey sk-proj-\033[1mcolour\033[22m9876\033[0m refused"_ba << false
+        << "\033[31mkey sk-proj-\033[1mcolour\033[22m9876\033[0m refused"_ba
         << u"key %1 refused"_s.arg(dots + u"9876"_s);
     QTest::newRow("spaces around the key, echoed trimmed")
-        << QStringList{u" sk-ant-spaced5555 "_s, {}, {}} << "bad key: sk-ant-spaced5555"_ba << false
+        << QStringList{u" sk-ant-spaced5555 "_s, {}, {}} << "bad key: sk-ant-spaced5555"_ba
         << u"bad key: "_s + dots + u"5555"_s;
     // Kept from inside the key, on a line that never ends: no part of it is left.
     const QByteArray key = "sk-ant-cutinside-0123456789";
     QTest::newRow("the kept end starts inside a key")
         << QStringList{QString::fromLatin1(key), {}, {}}
-        << key + QByteArray(OutputCollector::bound - 10, 'a') << true
+        << key + QByteArray(OutputCollector::bound - 10, 'a')
         << QString(OutputCollector::bound - 10 - (key.size() - 1 - 10), u'a');
 }
 
@@ -355,38 +346,19 @@ void TestInstall::keysNeverShow()
 {
     QFETCH(QStringList, keys);
     QFETCH(QByteArray, output);
-    QFETCH(bool, whole);
     QFETCH(QString, text);
-    InstallAnswers answers = m_answers;
     const auto key = [&](int i) {
         return keys.at(i).isEmpty() ? std::nullopt : std::optional<QString>(keys.at(i));
     };
+    InstallAnswers answers = m_answers;
     answers.anthropicApiKey = key(0);
     answers.openaiApiKey = key(1);
     answers.openrouterApiKey = key(2);
-    RunResult result;
-    if (whole) {
-        OutputCollector collector{SecretMask(answers.keys())};
-        collector.append(output);
-        result = SetupError::exitedWithStatus(1, collector.text());
-    } else {
-        qunsetenv("STANDIN_QUIET");
-        qputenv("STANDIN_EXIT", "1");
-        qputenv("STANDIN_LAST_LINE", output);
-        Setup setup(config());
-        const std::optional<RunResult> run = test::waitForResult(setup.runInstall(answers));
-        QVERIFY(run && *run);
-        result = *run;
-    }
-    const QString shown = RootView::describe(*result, u"fallback"_s);
-    const QString details = RootView::details(*result);
-    QCOMPARE(shown, text);
-    QVERIFY(details.endsWith(u'\n' + text) || (whole && details == text));
-    for (const QString& secret : answers.keys()) {
-        // Not even the part before the four characters a mask keeps.
-        const QString hidden = secret.trimmed().chopped(4);
-        QVERIFY(!details.contains(hidden));
-    }
+    OutputCollector collector{SecretMask(answers.keys())};
+    collector.append(output);
+    const RunError error = SetupError::exitedWithStatus(1, collector.text());
+    QCOMPARE(RootView::describe(error, u"fallback"_s), text);
+    QCOMPARE(RootView::details(error), text);
 }
 
 void TestInstall::endingARunMidwayLeavesNothing_data()
